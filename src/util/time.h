@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace mes {
+
+// Local time as "YYYY-MM-DD hh:mm:ss": the prefix of the system's log lines
+// and the form in which date-times travel.
+std::string nowText();
+// Local date as "YYYY-MM-DD".
+std::string todayText();
+// Local date as "YYYYMMDD".
+std::string todayDigits();
+int64_t unixNow();
+
+}  // namespace mes
