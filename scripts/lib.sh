@@ -7,10 +7,16 @@ MES_S3RVER_DIR="$MES_ROOT/tools/s3rver"
 say() { printf '%s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
+# Debian's own interpreter (setup installs it) starts in a fraction of the
+# time a version-manager shim earlier on PATH takes.
+mes_python() {
+    if [[ -x /usr/bin/python3 ]]; then /usr/bin/python3 "$@"; else python3 "$@"; fi
+}
+
 # A TCP port on the loopback that nothing listens on right now. The kernel
 # picks it, so two callers rarely collide; services still check before use.
 free_port() {
-    python3 -c 'import socket
+    mes_python -c 'import socket
 s = socket.socket()
 s.bind(("127.0.0.1", 0))
 print(s.getsockname()[1])'

@@ -58,8 +58,8 @@ private:
     // document, as CompleteMultipartUpload may send) becomes an error.
     Result<Reply> sendExpectingSuccess(const Request& request) const;
     Result<std::string> uploadMultipart(const std::string& bucket, const std::string& key, ByteSource& source,
-                                        const std::string& contentType, std::string& firstPart) const;
-    void abortMultipart(const std::string& objectPath, const std::string& uploadId) const;
+                                        const std::string& contentType, char* part, size_t partSize) const;
+    void abortMultipart(const std::string& path, const std::string& uploadId) const;
 
     S3Settings settings_;
 };

@@ -78,10 +78,9 @@ std::string base64Encode(std::string_view bytes) { return encode(bytes, kStandar
 
 Result<std::string> base64Decode(std::string_view text) {
     if (text.size() % 4 != 0) {
-        size_t firstBad = text.size() / 4 * 4;
-        for (size_t i = 0; i < firstBad; ++i)
+        for (size_t i = 0; i < text.size(); ++i)
             if (kStandardReverse[static_cast<unsigned char>(text[i])] == kInvalid) return illegalAt(i);
-        return illegalAt(firstBad);
+        return illegalAt(text.size());
     }
     size_t padding = 0;
     while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
