@@ -12,19 +12,11 @@
 #include "db/pool.h"
 #include "http/server.h"
 #include "storage/minio_service.h"
+#include "util/time.h"
 
 namespace {
 
 void startInBackground(std::function<void()> task) { std::thread(std::move(task)).detach(); }
-
-std::string logPrefix() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    size_t n = std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
-    return std::string(buf, n);
-}
 
 }  // namespace
 
@@ -58,9 +50,9 @@ int main() {
     mes::app::setupRoutes(router);
     mes::http::Server server(std::move(router), options);
 
-    std::cerr << logPrefix() << "服务器启动在 http://" << cfg.server.port << std::endl;
+    std::cerr << mes::logTimePrefix() << "服务器启动在 http://" << cfg.server.port << std::endl;
     if (auto st = server.listen(cfg.server.port); !st) {
-        std::cerr << logPrefix() << st.error().text << std::endl;
+        std::cerr << mes::logTimePrefix() << st.error().text << std::endl;
         return 1;
     }
     server.run();

@@ -19,10 +19,16 @@ Result<std::string> readFile(const std::string& path) {
     return text.str();
 }
 
+// The member of a section, or an empty node when the section or key is absent.
+YAML::Node member(const YAML::Node& section, const char* key) {
+    if (!section || !section.IsMap()) return YAML::Node();
+    return section[key];
+}
+
 // Typed readers: an absent or null key leaves the target as it is; a value of
 // the wrong type fails the whole file.
 Status read(const YAML::Node& node, const char* key, std::string& out) {
-    YAML::Node v = node[key];
+    YAML::Node v = member(node, key);
     if (!v || v.IsNull()) return {};
     if (!v.IsScalar()) return Error(std::string("key ") + key + ": expected text");
     out = v.Scalar();
@@ -31,7 +37,7 @@ Status read(const YAML::Node& node, const char* key, std::string& out) {
 
 template <class T>
 Status readAs(const YAML::Node& node, const char* key, T& out, const char* typeName) {
-    YAML::Node v = node[key];
+    YAML::Node v = member(node, key);
     if (!v || v.IsNull()) return {};
     try {
         out = v.as<T>();
@@ -65,7 +71,7 @@ Status all(Steps... steps) {
 }
 
 Status readSecurity(const YAML::Node& node, Config::Security& out) {
-    if (!node) return {};
+    if (!node || !node.IsMap()) return {};
     return all([&] { return read(node, "rsa_private_key", out.rsaPrivateKey); },
                [&] { return read(node, "session_key", out.sessionKey); },
                [&] { return read(node, "default_password", out.defaultPassword); });

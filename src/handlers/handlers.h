@@ -23,6 +23,40 @@ Response deviceRemove(Request& req);
 // minio.cpp
 Response fileUpload(Request& req);
 Response fileRemove(Request& req);
+// user.cpp
+Response userGetPage(Request& req);
+Response userGetList(Request& req);
+Response userSave(Request& req);
+Response userUpdate(Request& req);
+Response userRemove(Request& req);
+Response userUpdatePass(Request& req);
+Response userResetPass(Request& req);
+// roles.cpp
+Response roleGetPage(Request& req);
+Response roleGetList(Request& req);
+Response roleSave(Request& req);
+Response roleUpdate(Request& req);
+Response roleRemove(Request& req);
+// role_menu.cpp
+Response rolesMenusGetList(Request& req);
+Response rolesMenusBatchSave(Request& req);
+// menu.cpp
+Response menuBuild(Request& req);
+Response menuGetList(Request& req);
+Response menuSave(Request& req);
+Response menuUpdate(Request& req);
+Response menuRemove(Request& req);
+// dept.cpp
+Response deptGetList(Request& req);
+Response deptSave(Request& req);
+Response deptUpdate(Request& req);
+Response deptRemove(Request& req);
+// tenant.cpp
+Response tenantGetPage(Request& req);
+Response tenantGetList(Request& req);
+Response tenantSave(Request& req);
+Response tenantUpdate(Request& req);
+Response tenantRemove(Request& req);
 // customer.cpp
 Response customerGetPage(Request& req);
 Response customerGetList(Request& req);

@@ -1,4 +1,5 @@
 #include "http/server.h"
+#include "util/time.h"
 
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <boost/beast.hpp>
 #include <fmt/format.h>
 
+#include "http/body_log.h"
 #include "http/body_pipe.h"
 #include "http/guard.h"
 
@@ -38,24 +40,6 @@ struct Shared {
     Shared(Router r, ServerOptions o) : router(std::move(r)), options(std::move(o)), workers(options.workerThreads) {}
 };
 
-// The standard log facility's prefix: "2006/01/02 15:04:05 ".
-std::string logPrefix() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    size_t n = std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
-    return std::string(buf, n);
-}
-
-void logExchange(const Request& req, const std::string& requestBody, const Response& res) {
-    std::string line = logPrefix() +
-                       fmt::format("URI: \33[34m{}\33[0m, Agent: {}, remote_ip: {}\n Request Body: \33[31m{}\33[0m\n "
-                                   "Response Body: \33[32m{}\33[0m\n",
-                                   req.path, req.header("User-Agent"), req.peer, requestBody, res.body);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 Response statusTextAnswer(unsigned status) {
     return jsonResponse(status, fmt::format(R"({{"message":"{}"}})",
                                             std::string(bhttp::obsolete_reason(static_cast<bhttp::status>(status)))));
@@ -81,9 +65,9 @@ Response dispatch(const Shared& shared, Request& req, const Match& match) {
                 return match.route->handler(req);
         }
     } catch (const std::exception& e) {
-        std::cerr << logPrefix() << "handler failed on " << req.path << ": " << e.what() << std::endl;
+        std::cerr << logTimePrefix() << "handler failed on " << req.path << ": " << e.what() << std::endl;
     } catch (...) {
-        std::cerr << logPrefix() << "handler failed on " << req.path << std::endl;
+        std::cerr << logTimePrefix() << "handler failed on " << req.path << std::endl;
     }
     return statusTextAnswer(500);
 }

@@ -19,6 +19,7 @@ std::string formatLocalNow(const char* format) {
 
 std::string nowText() { return formatLocalNow("%Y-%m-%d %H:%M:%S"); }
 std::string todayText() { return formatLocalNow("%Y-%m-%d"); }
+std::string logTimePrefix() { return formatLocalNow("%Y/%m/%d %H:%M:%S "); }
 std::string todayDigits() { return formatLocalNow("%Y%m%d"); }
 
 int64_t unixNow() {

@@ -12,5 +12,7 @@ std::string todayText();
 // Local date as "YYYYMMDD".
 std::string todayDigits();
 int64_t unixNow();
+// The standard log facility's prefix, "YYYY/MM/DD hh:mm:ss " in local time.
+std::string logTimePrefix();
 
 }  // namespace mes

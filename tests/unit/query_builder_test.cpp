@@ -21,7 +21,7 @@ Result<std::string> build(std::string_view json) {
     return BuildWhereCondition(map);
 }
 
-std::string errorOf(const Result<std::string>& r) { return r.ok() ? "<ok: " + *r + ">" : r.error().text; }
+std::string errorOf(const Result<std::string>& r) { return r.ok() ? "<ok: " + r.value() + ">" : r.error().text; }
 
 }  // namespace
 

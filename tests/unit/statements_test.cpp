@@ -19,7 +19,7 @@ std::string withNow(const std::string& sql) {
     return std::regex_replace(sql, time, "'<now>'");
 }
 
-std::string textOf(const Result<std::string>& r) { return r.ok() ? withNow(*r) : "error: " + r.error().text; }
+std::string textOf(const Result<std::string>& r) { return r.ok() ? withNow(r.value()) : "error: " + r.error().text; }
 
 // A field whose column is not the snake case of its name, on a record that
 // also carries the list of fields to clear.
@@ -76,7 +76,7 @@ TEST(FormatInsertSql, WritesEveryStoredColumn) {
     d.ID = "X";
     d.CreateTime = "2023-08-24 03:37:53";
     d.Remark = "";
-    EXPECT_EQ(*FormatInsertSql(d, "GEN"),
+    EXPECT_EQ(textOf(FormatInsertSql(d, "GEN")),
               "insert into device (`id`, `name`, `code`, `remark`, `create_time`, `tenant_id`)"
               " values ('X', 'D1', NULL, '', '2023-08-24 03:37:53', NULL)");
 }
