@@ -1,7 +1,7 @@
 # Shared by the scripts in this folder; source it, do not run it.
 
 MES_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-MES_BUILD_DIR="$MES_ROOT/build"
+MES_BUILD_DIR="${MES_BUILD_DIR:-$MES_ROOT/build}"
 MES_S3RVER_DIR="$MES_ROOT/tools/s3rver"
 
 say() { printf '%s\n' "$*"; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <random>
 
 namespace mes::auth {
 namespace {
@@ -27,13 +28,20 @@ using ImagePtr = std::unique_ptr<gdImage, decltype(&gdImageDestroy)>;
 
 ImagePtr newImage(int width, int height) { return ImagePtr(gdImageCreateTrueColor(width, height), gdImageDestroy); }
 
+uint32_t random32() {
+    uint32_t r = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) == 1) return r;
+    // OpenSSL's generator failing is next to impossible; the kernel's
+    // source is still good enough then, and a captcha must not hang.
+    static thread_local std::random_device device;
+    return static_cast<uint32_t>(device());
+}
+
 // Uniform in [0, n) from the cryptographic source, without modulo bias.
 uint32_t randomBelow(uint32_t n) {
     const uint32_t limit = UINT32_MAX - UINT32_MAX % n;
-    uint32_t r = 0;
-    do {
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) r = UINT32_MAX;
-    } while (r >= limit);
+    uint32_t r = random32();
+    while (r >= limit) r = random32();
     return r % n;
 }
 

@@ -78,7 +78,7 @@ std::optional<Value> take(QueryMap& map, const std::string& key) {
 
 std::string limitClause(int64_t current, int64_t size) {
     if (current <= 0 || size <= 0) return {};
-    // Wraps like the machine arithmetic it stands for instead of overflowing.
+    // An absurd page wraps around instead of overflowing; MySQL refuses the result.
     auto offset = static_cast<int64_t>(static_cast<uint64_t>(size) * static_cast<uint64_t>(current - 1));
     return " LIMIT " + std::to_string(offset) + ", " + std::to_string(size);
 }
@@ -86,7 +86,8 @@ std::string limitClause(int64_t current, int64_t size) {
 // "createTime_desc,name_asc" → " ORDER BY `create_time` desc, `name` asc".
 std::string orderByClause(const Value& v) {
     std::vector<std::string> items;
-    for (std::string_view item : split(toString(v), ',')) {
+    const std::string text = toString(v);
+    for (std::string_view item : split(text, ',')) {
         auto parts = split(item, '_');
         if (parts.size() != 2 || parts[0].empty() || !isIdentifier(parts[0], false)) continue;
         std::string direction = lowered(parts[1]);
@@ -99,7 +100,8 @@ std::string orderByClause(const Value& v) {
 // "materialCode-warehouseId" → " GROUP BY `material_code`, `warehouse_id`".
 std::string groupByClause(const Value& v) {
     std::vector<std::string> items;
-    for (std::string_view item : split(toString(v), '-'))
+    const std::string text = toString(v);
+    for (std::string_view item : split(text, '-'))
         if (!item.empty() && isIdentifier(item, true)) items.push_back(quoteColumn(humpToUnderline(item)));
     return items.empty() ? std::string() : fmt::format(" GROUP BY {}", fmt::join(items, ", "));
 }

@@ -83,6 +83,11 @@ std::optional<std::string> decodeExtendedValue(std::string_view value) {
     return out;
 }
 
+void skipPastSemicolon(std::string_view& rest) {
+    size_t semicolon = rest.find(';');
+    rest.remove_prefix(semicolon == std::string_view::npos ? rest.size() : semicolon + 1);
+}
+
 MediaValue parseMediaValue(std::string_view text) {
     MediaValue result;
     size_t semicolon = text.find(';');
@@ -92,11 +97,9 @@ MediaValue parseMediaValue(std::string_view text) {
     while (!rest.empty()) {
         rest = trim(rest);
         size_t equals = rest.find('=');
-        size_t nextSemicolon = rest.find(';');
-        if (equals == std::string_view::npos || equals > nextSemicolon) {
+        if (equals == std::string_view::npos || equals > rest.find(';')) {
             // A parameter without a value: nothing to take from it.
-            rest.remove_prefix(std::min(nextSemicolon == std::string_view::npos ? rest.size() : nextSemicolon + 1,
-                                        rest.size()));
+            skipPastSemicolon(rest);
             continue;
         }
         std::string name = lowerCase(trim(rest.substr(0, equals)));
@@ -106,12 +109,9 @@ MediaValue parseMediaValue(std::string_view text) {
         if (!rest.empty() && rest.front() == '"') {
             value = unquote(rest);
         } else {
-            size_t end = rest.find(';');
-            value = std::string(trim(rest.substr(0, end)));
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+            value = std::string(trim(rest.substr(0, rest.find(';'))));
         }
-        size_t next = rest.find(';');
-        rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
+        skipPastSemicolon(rest);
         if (name.ends_with('*')) {
             if (auto decoded = decodeExtendedValue(value)) extended[name.substr(0, name.size() - 1)] = *decoded;
         } else {
@@ -259,7 +259,7 @@ Result<MultipartReader::PartHeaders> MultipartReader::readPartHeaders() {
         if (!line) return line.error();
         if (line->empty()) break;
         if (isSpace(line->front())) {
-            if (current) *current += " " + std::string(trim(*line));
+            if (current) current->append(" ").append(trim(*line));
             continue;
         }
         size_t colon = line->find(':');

@@ -97,6 +97,7 @@ struct SysRolesMenus {
     static const Descriptor& descriptor();
 };
 
+// Plain texts for the login handler: an absent field means empty.
 struct UserLoginRequest {
     std::optional<std::string> Username{};
     std::optional<std::string> Password{};

@@ -70,6 +70,9 @@ struct Field {
 
 struct Descriptor {
     Descriptor(std::string typeName, std::vector<Field> fields);
+    // The primary key points into fields: a descriptor stays where it was built.
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
     std::string typeName;  // e.g. "SaleOrderDetail"
     std::string table;     // humpToUnderline(typeName)

@@ -15,6 +15,8 @@
 
 namespace mes::model {
 
+// Plan lines embed their plan, so the plan holds lists of types declared
+// after it.
 struct ProductPlanBom;
 struct ProductPlanDevice;
 struct ProductPlanUser;
@@ -153,16 +155,19 @@ struct PurchaseOrder {
     static const Descriptor& descriptor();
 };
 
+// Never read back either: `ProductMaterial` is never filled.
 struct OutsourcingPlanDetail {
     std::optional<std::string> ID{};
     std::optional<std::string> PlanId{};
     std::optional<std::string> MaterialCode{};
     std::optional<double> Number{};
-    std::optional<model::ProductMaterial> ProductMaterial{};  // never filled: outsourcing plans are never read back
+    std::optional<model::ProductMaterial> ProductMaterial{};
 
     static const Descriptor& descriptor();
 };
 
+// Outsourcing plans are only created, never read back: the nested fields
+// are never filled.
 struct OutsourcingPlan {
     std::optional<std::string> ID{};
     std::optional<std::string> Code{};
@@ -178,8 +183,8 @@ struct OutsourcingPlan {
     std::optional<std::string> EndDate{};
     std::optional<std::vector<std::string>> EmptyField{};
     std::optional<std::vector<MinioFile>> FileList{};
-    std::optional<std::vector<OutsourcingPlanDetail>> ChildrenList{};  // never filled: outsourcing plans are only created, never read back
-    std::optional<model::SaleOrder> SaleOrder{};  // never filled, as above
+    std::optional<std::vector<OutsourcingPlanDetail>> ChildrenList{};
+    std::optional<model::SaleOrder> SaleOrder{};
 
     static const Descriptor& descriptor();
 };

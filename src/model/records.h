@@ -11,9 +11,10 @@
 //   - members carry `{}` so that a designated initializer may name any
 //     subset of them without a missing-initializer warning.
 //
-// Header order follows what each domain embeds: files and inventory embed
-// nothing from other domains, master data embeds files and stock rows, sales
-// embed master data, planning embeds all of them.
+// What each domain header includes follows what its records embed: files,
+// inventory and admin include no other domain, master data includes files and
+// inventory (BOM lines embed stock rows), sales include master data, planning
+// includes all of them.
 #include "model/admin.h"
 #include "model/files.h"
 #include "model/inventory.h"

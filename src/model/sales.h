@@ -78,6 +78,8 @@ struct SalePlan {
     static const Descriptor& descriptor();
 };
 
+// One point of a report series; the columns are result-column names of the
+// report queries, never a table.
 struct SalePriceByDay {
     std::optional<std::string> Date{};
     std::optional<std::string> DateStr{};
@@ -86,6 +88,7 @@ struct SalePriceByDay {
     static const Descriptor& descriptor();
 };
 
+// Report totals; as with SalePriceByDay the columns name result columns.
 struct SalePerformance {
     std::optional<double> PlanSalePriceByMonth{};
     std::optional<double> PlanSalePriceByYear{};

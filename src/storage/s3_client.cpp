@@ -44,10 +44,8 @@ public:
     ~ThreadCurl() { curl_easy_cleanup(handle_); }
     ThreadCurl(const ThreadCurl&) = delete;
     ThreadCurl& operator=(const ThreadCurl&) = delete;
-    CURL* fresh() {
-        curl_easy_reset(handle_);
-        return handle_;
-    }
+    // Left reset by the previous call, so it starts from curl's defaults.
+    CURL* get() { return handle_; }
 
 private:
     CURL* handle_;
@@ -205,7 +203,7 @@ Result<std::unique_ptr<S3Client>> S3Client::create(S3Settings settings) {
 
 Result<S3Client::Reply> S3Client::send(const Request& request) const {
     static thread_local ThreadCurl threadCurl;
-    CURL* curl = threadCurl.fresh();
+    CURL* curl = threadCurl.get();
 
     const std::string payloadHash = sha256Hex(request.body);
     const std::string date = amzDate(std::time(nullptr));
@@ -224,7 +222,7 @@ Result<S3Client::Reply> S3Client::send(const Request& request) const {
     headers.add("Expect:");
 
     std::string url = (settings_.useSsl ? "https://" : "http://") + settings_.endpoint + uriEncode(request.path, true);
-    if (!request.query.empty()) url += "?" + canonicalQueryString(request.query);
+    if (!request.query.empty()) url += fmt::format("?{}", canonicalQueryString(request.query));
 
     Reply reply;
     char curlError[CURL_ERROR_SIZE] = "";
@@ -247,15 +245,19 @@ Result<S3Client::Reply> S3Client::send(const Request& request) const {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        // A non-null pointer even for an empty body, so that curl sends
+        // "Content-Length: 0", which stores require on PUT.
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.empty() ? "" : request.body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
 
     CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    // The handle outlives this call: drop its pointers into this frame.
+    curl_easy_reset(curl);
     if (code != CURLE_OK) {
         return Error(fmt::format("{} {}: {}", request.method, url, curlError[0] ? curlError : curl_easy_strerror(code)));
     }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     return reply;
 }
 

@@ -1,6 +1,7 @@
 #include "storage/sigv4.h"
 
 #include <openssl/evp.h>
+#include <fmt/format.h>
 #include <openssl/hmac.h>
 
 #include <algorithm>
@@ -118,10 +119,10 @@ std::string signedHeaderNames(const SigningRequest& request) {
 }
 
 std::string canonicalRequest(const SigningRequest& request) {
-    std::string out = request.method + "\n" + uriEncode(request.path, true) + "\n" +
-                      canonicalQueryString(request.query) + "\n";
-    for (const auto& [name, value] : canonicalHeaders(request.headers)) out += name + ":" + value + "\n";
-    out += "\n" + signedHeaderNames(request) + "\n" + request.payloadHash;
+    std::string out = fmt::format("{}\n{}\n{}\n", request.method, uriEncode(request.path, true),
+                                  canonicalQueryString(request.query));
+    for (const auto& [name, value] : canonicalHeaders(request.headers)) out += fmt::format("{}:{}\n", name, value);
+    out += fmt::format("\n{}\n{}", signedHeaderNames(request), request.payloadHash);
     return out;
 }
 

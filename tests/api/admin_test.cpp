@@ -90,9 +90,9 @@ protected:
     HttpResponse call(const std::string& path, const std::string& body, const std::string& cookie = "") {
         return post(server(), path, body, cookie.empty() ? admin.cookie : cookie);
     }
-    int64_t saveRole() {
+    int64_t saveRole(const std::string& tenantId = "") {
         return idOf(call("/sysRole/save", R"({"name":")" + uniqueName("role-") + R"(","tenantId":")" +
-                                              admin.tenantId + "\"}"));
+                                              (tenantId.empty() ? admin.tenantId : tenantId) + "\"}"));
     }
     int64_t saveMenu(int64_t pid) {
         return idOf(call("/sysMenu/save", R"({"pid":)" + std::to_string(pid) + R"(,"title":")" +
@@ -171,10 +171,12 @@ TEST_F(AdminApi, UserUpdateReplacesTheRoleLinksAndNeverThePassword) {
     EXPECT_EQ(db.scalar("SELECT nick_name FROM sys_user WHERE id = " + id), "changed");
     EXPECT_EQ(rolesOfUser(userId), texts({r1, r2}));
 
-    ASSERT_EQ(call("/sysUser/update", R"({"id":)" + id + R"(,"roleList":[]})").status, 200);
+    ASSERT_EQ(call("/sysUser/update", R"({"id":)" + id + R"(,"nickName":"n","roleList":[]})").status, 200);
     EXPECT_TRUE(rolesOfUser(userId).empty());
 
-    ASSERT_EQ(call("/sysUser/update", R"({"id":)" + id + R"(,"roleList":)" + roleList({r2}) + "}").status, 200);
+    ASSERT_EQ(call("/sysUser/update", R"({"id":)" + id + R"(,"nickName":"n","roleList":)" + roleList({r2}) + "}")
+                  .status,
+              200);
     HttpResponse removed = call("/sysUser/remove", R"({"id":)" + id + "}");
     EXPECT_EQ(removed.status, 200) << removed.body;
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sys_user WHERE id = " + id), "0");
@@ -322,7 +324,7 @@ TEST_F(AdminApi, ANewTenantsUserSeesExactlyTheMenusOfItsRoles) {
 
     const int64_t folder = saveMenu(0), page = saveMenu(folder), report = saveMenu(0);
     saveMenu(0);  // granted to nobody
-    const int64_t planner = saveRole(), viewer = saveRole(), idle = saveRole();
+    const int64_t planner = saveRole(tenantId), viewer = saveRole(tenantId), idle = saveRole(tenantId);
     ASSERT_EQ(grant(planner, "[" + std::to_string(folder) + "," + std::to_string(page) + "]").status, 200);
     ASSERT_EQ(grant(viewer, "[" + std::to_string(page) + "," + std::to_string(report) + "]").status, 200);
 
@@ -430,6 +432,8 @@ TEST(AdminConfig, ConfiguredFlowNumberPrefixesReplaceTheDefaults) {
     config.rawYaml = yaml + "flow_no_prefixes:\n  customer: \"CU\"\n";
     ServerProcess server(config);
     ASSERT_TRUE(server.ready()) << server.startError();
+    // The pool starts in the background; health answers before it is there.
+    ASSERT_TRUE(server.waitForOutput("mysql数据库连接池初始化成功"));
 
     HttpResponse saved = post(server, "/tenant/save", R"({"name":"Configured"})", sessionCookie(1));
     ASSERT_EQ(saved.status, 200) << saved.body;
@@ -442,8 +446,8 @@ TEST(AdminConfig, ConfiguredFlowNumberPrefixesReplaceTheDefaults) {
 
 TEST_F(AdminApi, TenantUpdateKeepsTheRootDepartmentInStepAndDisablesLogins) {
     const std::string renamed = uniqueName("Renamed-");
-    HttpResponse updated =
-        call("/tenant/update", R"({"id":")" + admin.tenantId + R"(","name":")" + renamed + R"(","managerName":"Wang"})");
+    HttpResponse updated = call("/tenant/update", R"({"id":")" + admin.tenantId + R"(","name":")" + renamed +
+                                                      R"(","managerName":"Wang"})");
     EXPECT_EQ(updated.status, 200) << updated.body;
     auto root = db.query("SELECT * FROM sys_dept WHERE id = " + std::to_string(admin.deptId));
     ASSERT_EQ(root.size(), 1u);

@@ -60,6 +60,31 @@ private:
     redisContext* context_;
 };
 
+// A password-protected redis-server of the test's own, stopped when the
+// test ends however it ends.
+class PrivateRedis {
+public:
+    PrivateRedis(int port, std::string password) : port_(port), password_(std::move(password)) {
+        std::string command = "redis-server --port " + std::to_string(port) +
+                              " --bind 127.0.0.1 --save '' --appendonly no --daemonize yes --dir /tmp" +
+                              " --logfile /dev/null --pidfile /tmp/mes-redis-test-" + std::to_string(port) +
+                              ".pid --requirepass " + password_;
+        started_ = std::system(command.c_str()) == 0;
+    }
+    ~PrivateRedis() {
+        if (!started_) return;
+        RawRedis raw(port_);
+        raw.run("AUTH " + password_);
+        raw.run("SHUTDOWN NOSAVE");
+    }
+    bool started() const { return started_; }
+
+private:
+    int port_;
+    std::string password_;
+    bool started_ = false;
+};
+
 class SharedRedisTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -166,11 +191,8 @@ TEST(RedisStartUp, DownAtStartFailsFastAndRecoversWhenTheServerComes) {
     ASSERT_FALSE(failed.ok());
     EXPECT_FALSE(failed.error().text.empty());
 
-    std::string command = "redis-server --port " + std::to_string(port) +
-                          " --bind 127.0.0.1 --save '' --appendonly no --requirepass s3cret --daemonize yes" +
-                          " --dir /tmp --logfile /dev/null --pidfile /tmp/mes-redis-test-" + std::to_string(port) +
-                          ".pid";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "redis-server is not available";
+    PrivateRedis server(port, "s3cret");
+    if (!server.started()) GTEST_SKIP() << "redis-server is not available";
     bool up = false;
     for (int i = 0; i < 50 && !up; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -190,5 +212,4 @@ TEST(RedisStartUp, DownAtStartFailsFastAndRecoversWhenTheServerComes) {
 
     RedisClient wrongPassword(address(port), "wrong", 0);
     EXPECT_FALSE(wrongPassword.set("k", "v", 10).ok());
-    raw.run("SHUTDOWN NOSAVE");
 }

@@ -19,8 +19,8 @@ struct LoggedIn {
 
 // A new enabled tenant with its root department and a user in it whose
 // password is kTestDefaultPassword, written straight into the database, then
-// logged in through /auth/login. Failures are test failures; the cookie is
-// then empty.
+// logged in through /auth/login. The tenant has no flow_no rows: tests add
+// the ones they need. Failures are test failures; the cookie is then empty.
 LoggedIn loginNewAdmin(ServerProcess& server, Db& db);
 
 // GET /auth/code, the answer read from Redis, then POST /auth/login with the

@@ -8,7 +8,8 @@ namespace {
 TEST(Health, AnswersWithoutSession) {
     HttpResponse response = request(sharedServer().baseUrl(), "GET", "/auth/health");
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.body, R"({"success":true,"message":"服务运行正常"})");
+    EXPECT_EQ(response.body, R"({"success":true,"message":"服务运行正常"})"
+                             "\n");
 }
 
 }  // namespace

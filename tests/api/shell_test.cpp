@@ -146,11 +146,18 @@ TEST(Shell, StartsWithTheDocumentedLineAndRefusesABadConfiguration) {
     ServerProcess bare(config);
     ASSERT_TRUE(bare.ready()) << bare.startError();
     EXPECT_TRUE(bare.waitForOutput("服务器启动在 http://:" + std::to_string(bare.port())));
+
     // Without Redis and a database the process serves on and each request fails by itself.
-    HttpResponse captcha = request(bare.baseUrl(), "GET", "/auth/code");
+    config.rawYaml = std::string("server:\n  port: \":{PORT}\"\nredis:\n  addr: 127.0.0.1:1\n") +
+                     "database:\n  host: 127.0.0.1\n  port: 1\nsecurity:\n  session_key: " + kTestSessionKey + "\n";
+    ServerProcess alone(config);
+    ASSERT_TRUE(alone.ready()) << alone.startError();
+    EXPECT_TRUE(alone.waitForOutput("redis.err====="));
+    EXPECT_TRUE(alone.waitForOutput("ping db failed:======>"));
+    HttpResponse captcha = request(alone.baseUrl(), "GET", "/auth/code");
     EXPECT_EQ(captcha.status, 500);
     EXPECT_NE(captcha.body.find("生成验证码失败"), std::string::npos) << captcha.body;
-    HttpResponse page = request(bare.baseUrl(), "POST", "/customer/getPage", "{}", {{"Cookie", sessionCookie(7)}});
+    HttpResponse page = request(alone.baseUrl(), "POST", "/customer/getPage", "{}", {{"Cookie", sessionCookie(7)}});
     EXPECT_EQ(page.status, 500);
     EXPECT_EQ(page.body, "{\"success\":false,\"message\":\"系统错误\"}\n");
 }

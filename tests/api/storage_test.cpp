@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,14 @@ TEST_F(StorageTest, RacingFirstUploadsBothCreateTheBucket) {
     }
 }
 
+TEST_F(StorageTest, StartUpLogsSuccessWhetherOrNotTheBucketExists) {
+    ::testing::internal::CaptureStdout();
+    InitMinioServie(endpoint_, "S3RVER", "S3RVER", false);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(printed, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d minio客户端初始化成功\n")))
+        << printed;
+}
+
 TEST_F(StorageTest, AnotherCreationFailureIsReportedWithItsCode) {
     Status created = service_->MakeBucket("x");  // too short a name for S3
     ASSERT_FALSE(created.ok());
@@ -172,6 +181,22 @@ TEST(StorageOffline, UnreachableStoreFailsTheUploadWithTheBucketCheck) {
     EXPECT_EQ(path.error().text.rfind("failed to check if bucket 'process' exists: HEAD http://127.0.0.1:1/process: ", 0),
               0u)
         << path.error().text;
+}
+
+TEST(StorageOffline, StartUpPublishesTheServiceEvenWhenTheStoreIsDown) {
+    const std::shared_ptr<MinioService> before = minioClient().get();
+    ::testing::internal::CaptureStdout();
+    InitMinioServie("not a host", "k", "s", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("failed to create MinIO client: ", 0), 0u);
+    EXPECT_EQ(minioClient().get(), before);
+
+    ::testing::internal::CaptureStdout();
+    InitMinioServie("127.0.0.1:1", "k", "s", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind(
+                  "minio客户端.err=====failed to check if bucket 'process' exists: ", 0),
+              0u);
+    ASSERT_TRUE(minioClient().get());
+    EXPECT_EQ(minioClient().get()->endpoint(), "127.0.0.1:1");
 }
 
 TEST(StorageOffline, MalformedEndpointsGiveNoService) {

@@ -124,7 +124,7 @@ TEST(ContainsSQLInjection, NearMissesAreSafe) {
     const Value safe[] = {
         Value::null(),      Value::text("selection"), Value::text("update"), Value::text("a-b"),
         Value::text("50%"), Value::text("/path/x"),   Value::number(1e-7),   Value::boolean(true),
-        Value::list({Value::text("execute"), Value::text("sleep")}),
+        Value::list({Value::text("sleep"), Value::text("execute")}),
     };
     for (const auto& v : safe) EXPECT_FALSE(containsSQLInjection(v)) << genericText(v);
     EXPECT_TRUE(containsSQLInjection(Value::list({Value::text("drop"), Value::text("x")})));

@@ -113,6 +113,8 @@ Expected row(const char* table, const char* key, char idKind, const char* kinds,
     return {&R::descriptor, &rebound<R>, table, key, idKind, kinds, fields};
 }
 
+// Every record's expected shape, written out independently of the
+// descriptors so that a slipped column, key, kind or order shows up here.
 const std::vector<Expected>& allRecords() {
     static const std::vector<Expected> rows = {
         row<SysUser>("sys_user", "id", 'a', "llssssssssrrRS",

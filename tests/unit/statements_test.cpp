@@ -76,7 +76,9 @@ TEST(FormatInsertSql, WritesEveryStoredColumn) {
     d.ID = "X";
     d.CreateTime = "2023-08-24 03:37:53";
     d.Remark = "";
-    EXPECT_EQ(textOf(FormatInsertSql(d, "GEN")),
+    auto given = FormatInsertSql(d, "GEN");
+    ASSERT_TRUE(given.ok());
+    EXPECT_EQ(given.value(),
               "insert into device (`id`, `name`, `code`, `remark`, `create_time`, `tenant_id`)"
               " values ('X', 'D1', NULL, '', '2023-08-24 03:37:53', NULL)");
 }
@@ -92,7 +94,7 @@ TEST(FormatInsertSql, UuidIdentifierTakesTheGeneratedOneOnlyWhenAbsent) {
     EXPECT_EQ(given->find("GEN"), std::string::npos);
 
     // Create and update times are filled in; the lists are not columns.
-    EXPECT_NE(textOf(given).find("'<now>', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '<now>')"),
+    EXPECT_NE(textOf(given).find("'<now>', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '<now>')"),
               std::string::npos);
     EXPECT_EQ(given->find("empty"), std::string::npos);
 }
