@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts in this folder; source it, do not run it.
 
 MES_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

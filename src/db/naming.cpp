@@ -96,7 +96,12 @@ std::string quoteColumn(std::string_view column) {
         if ((first == '`' && last == '`') || (first == '"' && last == '"') || (first == '[' && last == ']'))
             return std::string(column);
     }
-    return "`" + std::string(column) + "`";
+    std::string quoted;
+    quoted.reserve(column.size() + 2);
+    quoted += '`';
+    quoted += column;
+    quoted += '`';
+    return quoted;
 }
 
 bool isIdentifier(std::string_view text, bool allowUnderscore) {

@@ -398,7 +398,12 @@ std::string configYaml(const ServerConfig& config, int port) {
 
 ServerProcess::ServerProcess(ServerConfig config, WaitForHealth wait) : config_(std::move(config)) {
     start();
-    if (pid_ > 0 && wait == WaitForHealth::yes) awaitHealth(kStartTimeout);
+    if (pid_ > 0 && wait == WaitForHealth::yes && awaitHealth(kStartTimeout) && !config_.rawYaml) {
+        // The clients come up in the background after the server already
+        // answers; every start-up task prints a line, success or not.
+        for (const char* needle : {"数据库的客户端初始化成功", "redis", "minio客户端"})
+            if (!waitForOutput(needle)) startError_ = std::string("no start-up line containing ") + needle;
+    }
 }
 
 ServerProcess::~ServerProcess() {

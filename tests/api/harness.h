@@ -95,8 +95,10 @@ enum class WaitForHealth { yes, no };
 
 // A mes-server child process in a temporary working directory of its own
 // (config/config-dev.yaml in it), its standard output and error captured to
-// files. The constructor returns once GET /auth/health answers 200, or after
-// 20 s; ready() and startError() tell which. With WaitForHealth::no it returns
+// files. The constructor returns once GET /auth/health answers 200 and (unless
+// rawYaml is given) the start-up lines of the database, Redis and object
+// storage clients have shown, or after the time-outs; ready() and
+// startError() tell which. With WaitForHealth::no it returns
 // at once and ready() only says the process was started. The destructor ends
 // the process (SIGTERM, then SIGKILL) and removes the directory. Not
 // thread-safe.
