@@ -337,6 +337,24 @@ Result<int64_t> DBClient::selectPage(const model::Descriptor& d, QueryMap& map, 
     return total;
 }
 
+// Fills rec from the first row the statement gives; tells whether there was one.
+template <class Run>
+Result<bool> DBClient::firstRowInto(const model::Descriptor& d, void* rec, Transaction* tx, Run&& run) const {
+    bool found = false;
+    RowVisitor first = [&](const std::vector<Column>& cols, const char* const* v, const unsigned long* l) {
+        if (found) return Status{};
+        found = true;
+        return mapRow(d, rec, cols, v, l);
+    };
+    Status st = onConnection(pool_, tx, [&](MYSQL* conn) { return run(conn, first); });
+    if (!st) {
+        complain(st.error());
+        return st.error();
+    }
+    if (!found) logStatement("scanRowToModel", kNoRows);
+    return found;
+}
+
 Result<bool> DBClient::selectFirstFound(const model::Descriptor& d, void* rec, Transaction* tx, bool forUpdate) const {
     auto prefix = selectPrefix(d);
     if (!prefix) return prefix.error();
@@ -348,20 +366,7 @@ Result<bool> DBClient::selectFirstFound(const model::Descriptor& d, void* rec, T
     }
     std::string sql = *prefix + *where + (forUpdate ? " FOR UPDATE" : "");
     logStatement("queryMSQL", sql);
-    bool found = false;
-    Status st = onConnection(pool_, tx, [&](MYSQL* conn) {
-        return runText(conn, sql, [&](const std::vector<Column>& cols, const char* const* v, const unsigned long* l) {
-            if (found) return Status{};
-            found = true;
-            return mapRow(d, rec, cols, v, l);
-        });
-    });
-    if (!st) {
-        complain(st.error());
-        return st.error();
-    }
-    if (!found) logStatement("scanRowToModel", kNoRows);
-    return found;
+    return firstRowInto(d, rec, tx, [&](MYSQL* conn, const RowVisitor& visit) { return runText(conn, sql, visit); });
 }
 
 Result<bool> DBClient::selectByIdFound(const model::Descriptor& d, void* rec, Transaction* tx) const {
@@ -372,21 +377,8 @@ Result<bool> DBClient::selectByIdFound(const model::Descriptor& d, void* rec, Tr
     std::string idText = toString(id->get(rec));
     std::string sql = *prefix + " WHERE " + d.primaryKeyColumn() + " = ?";
     if (log_) say(fmt::format("{} queryIDSQL======>{} {}\n", nowText(), sql, idText));
-    bool found = false;
-    Status st = onConnection(pool_, tx, [&](MYSQL* conn) {
-        return runPrepared(conn, sql, {idText},
-                           [&](const std::vector<Column>& cols, const char* const* v, const unsigned long* l) {
-                               if (found) return Status{};
-                               found = true;
-                               return mapRow(d, rec, cols, v, l);
-                           });
-    });
-    if (!st) {
-        complain(st.error());
-        return st.error();
-    }
-    if (!found) logStatement("scanRowToModel", kNoRows);
-    return found;
+    return firstRowInto(d, rec, tx,
+                        [&](MYSQL* conn, const RowVisitor& visit) { return runPrepared(conn, sql, {idText}, visit); });
 }
 
 Result<int64_t> DBClient::count(const model::Descriptor& d, const void* rec, Transaction* tx) const {

@@ -26,11 +26,8 @@ std::vector<model::SysRole> rolesOf(int64_t userId) {
     auto db = db::JdbcClient();
     auto links = db->GetJdbcList<model::SysUsersRoles>(QueryMap{{"userId", Value::integer(userId)}});
     if (!links) std::cerr << "数据为空" << std::endl;
-    std::vector<Value> roleIds;
-    if (links)
-        for (const auto& link : *links)
-            if (link.RoleID) roleIds.push_back(Value::integer(*link.RoleID));
-    auto roles = db->GetJdbcList<model::SysRole>(QueryMap{{"idIn", Value::list(std::move(roleIds))}});
+    Value roleIds = idListOf(links ? *links : std::vector<model::SysUsersRoles>{}, &model::SysUsersRoles::RoleID);
+    auto roles = db->GetJdbcList<model::SysRole>(QueryMap{{"idIn", roleIds}});
     if (!roles) {
         std::cerr << "数据为空" << std::endl;
         return {};

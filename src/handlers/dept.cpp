@@ -1,4 +1,4 @@
-#include "handlers/admin_common.h"
+#include "handlers/common.h"
 #include "handlers/handlers.h"
 
 namespace mes::handlers {

@@ -1,6 +1,6 @@
 #include "app/settings.h"
 #include "db/flow_no.h"
-#include "handlers/admin_common.h"
+#include "handlers/common.h"
 #include "handlers/handlers.h"
 
 namespace mes::handlers {

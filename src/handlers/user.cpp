@@ -4,7 +4,7 @@
 
 #include "app/settings.h"
 #include "auth/password.h"
-#include "handlers/admin_common.h"
+#include "handlers/common.h"
 #include "handlers/handlers.h"
 
 namespace mes::handlers {

@@ -113,6 +113,8 @@ public:
     const std::string& startError() const { return startError_; }
     const std::string& baseUrl() const { return baseUrl_; }
     int port() const { return port_; }
+    // The server's process id; -1 once it has ended or when it never started.
+    pid_t pid() const { return pid_; }
     const ServerConfig& config() const { return config_; }
 
     std::string stdoutText() const;
