@@ -1,7 +1,9 @@
 #pragma once
 // Pieces every entity handler shares: binding bodies, answering records,
-// lists, pages and the recurring failures, and the generic steps of the
-// entity families (pages with file lists, linking and unlinking files).
+// lists, pages and the recurring failures (each group's wording of them), and
+// the generic steps of the entity families: pages with file lists, the coded
+// save with files, single-statement saves and updates, linking and unlinking
+// files, child counts of the tree tables, id lists for "...In" conditions.
 #include <cstdint>
 #include <optional>
 #include <source_location>
