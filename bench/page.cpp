@@ -196,6 +196,7 @@ void registerBenchmarks(Fixture& f) {
 // Keeps the median of every benchmark's repetitions, in nanoseconds.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
+    MedianCollector() : ConsoleReporter(OO_Tabular) {}
     struct Times {
         double real = 0;
         double cpu = 0;

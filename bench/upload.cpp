@@ -67,7 +67,10 @@ Transfer curl(const std::string& arguments, const fs::path& bodyFile) {
 }
 
 std::string s3Base() { return "http://127.0.0.1:" + test::testEnv("MES_TEST_S3_PORT"); }
-std::string s3Signing() { return "--aws-sigv4 'aws:amz:us-east-1:s3' --user S3RVER:S3RVER "; }
+// curl does not hash a streamed body; S3 accepts it unsigned.
+std::string s3Signing() {
+    return "--aws-sigv4 'aws:amz:us-east-1:s3' --user S3RVER:S3RVER -H 'x-amz-content-sha256: UNSIGNED-PAYLOAD' ";
+}
 
 void makeDirectBucket(const fs::path& bodyFile) {
     Transfer made = curl("-X PUT " + s3Signing() + s3Base() + "/" + kDirectBucket, bodyFile);

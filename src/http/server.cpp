@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -92,6 +93,9 @@ private:
     void readHeader() {
         header_.emplace();
         header_->header_limit(kHeaderLimit);
+        // Body sizes are judged once the route is known: uploads may be far
+        // larger than JSON bodies.
+        header_->body_limit(std::numeric_limits<std::uint64_t>::max());
         stream_.expires_after(kIdleTimeout);
         bhttp::async_read_header(stream_, buffer_, *header_,
                                  [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
@@ -151,6 +155,10 @@ private:
     }
 
     void readBody() {
+        if (header_->content_length().value_or(0) > shared_->options.maxJsonBodyBytes) {
+            keepAlive_ = false;
+            return write(statusTextAnswer(413));
+        }
         full_.emplace(std::move(*header_));
         full_->body_limit(shared_->options.maxJsonBodyBytes);
         continueIfExpected([self = shared_from_this()] {

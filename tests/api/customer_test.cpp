@@ -217,6 +217,14 @@ TEST_F(CustomerApi, UploadedFilesLandInObjectStorageUnderFreshNames) {
     EXPECT_EQ(call("/file/remove", "[").body, "null\n");
 }
 
+TEST_F(CustomerApi, UploadsLargerThanOnePartStreamThrough) {
+    std::string bytes(12u << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+    HttpResponse r = uploadFile(sharedServer().baseUrl(), "/file/upload", "file", "big.bin", bytes, admin.cookie);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_TRUE(std::regex_match(uploadedPath(r), std::regex(R"(/process/\d{4}-\d{2}-\d{2}/[0-9a-f-]{36}\.bin)")));
+}
+
 TEST_F(CustomerApi, UploadsOverTheLimitAreRefused) {
     ServerConfig config = testServerConfig();
     config.uploadMaxBytes = 1000;

@@ -1,5 +1,10 @@
 // The service shell seen from outside: CORS, the guard, the HTTP layer's own
 // answers, and the body log.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "auth/session.h"
@@ -17,6 +22,37 @@ std::string cookieWith(const auth::SessionValues& values) {
 
 HttpResponse postWithCookie(const std::string& path, const std::string& cookie, const std::string& body = "{}") {
     return request(sharedServer().baseUrl(), "POST", path, body, {{"Cookie", cookie}});
+}
+
+// Sends raw bytes to the server and returns whatever it answers before closing.
+std::string rawExchange(const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(sharedServer().port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST(Shell, MalformedAndOversizedRequestsGetAnAnswerNotACrash) {
+    EXPECT_EQ(rawExchange("NONSENSE\r\n\r\n").rfind("HTTP/1.1 400", 0), 0u);
+    EXPECT_EQ(rawExchange("GET /auth/health HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n")
+                  .rfind("HTTP/1.1 431", 0),
+              0u);
+    std::string tooLong = "POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                          std::to_string(17u << 20) + "\r\n\r\n{";
+    EXPECT_EQ(rawExchange(tooLong).rfind("HTTP/1.1 413", 0), 0u);
+    // The server is still there.
+    EXPECT_EQ(request(sharedServer().baseUrl(), "GET", "/auth/health").status, 200);
 }
 
 TEST(Shell, AnswersJsonWithTheDocumentedContentType) {
