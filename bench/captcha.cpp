@@ -21,9 +21,11 @@ namespace {
 double redisSetRate() {
     const std::string out = commandOutput("redis-benchmark -h 127.0.0.1 -p " + test::testEnv("MES_TEST_REDIS_PORT") +
                                           " -t set -n 20000 -q 2>&1");
-    // "SET: 81967.21 requests per second, p50=0.311 msec"; older versions
-    // print "SET: 81967.21 requests per second".
-    auto rate = numberAfter(out, "SET: ");
+    // Progress lines ("SET: rps=...") come first, separated by carriage
+    // returns; the last "SET: " holds the result: "SET: 81967.21 requests
+    // per second, p50=0.311 msec".
+    auto last = out.rfind("SET: ");
+    auto rate = last == std::string::npos ? std::nullopt : numberAfter(out.substr(last), "SET: ");
     if (!rate) giveUp("no rate in the output of redis-benchmark:\n" + out);
     return *rate;
 }

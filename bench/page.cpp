@@ -2,7 +2,7 @@
 // spends around the database (binding the query map, building the two
 // statements, mapping rows, writing the JSON) set against the time MariaDB
 // takes to answer the same two statements over loopback, measured
-// interleaved in one run.
+// side by side in one run.
 //
 //   raw     the two statements DBClient sends, run with the bare C API
 //           (mysql_real_query, mysql_store_result, every row fetched)
@@ -10,25 +10,31 @@
 //   bind    model::bindQueryMap of the request body
 //   json    handlers::answerPage of the page
 //
-// CPU outside MariaDB = (client - raw) + bind + json, by wall time; the same
-// sum by this process's CPU time is printed next to it as a cross-check.
+// CPU outside MariaDB = (client - raw) + bind + json, once by wall time and
+// once by the thread's CPU time (MariaDB runs in its own process, so the C
+// API's share cancels out); the target is judged on the larger. Loopback
+// round trips on a shared machine drift by tens of percent within seconds,
+// so raw and client run in pairs, alternating which goes first, and each
+// block of pairs gives one estimate; the figure is the median of the blocks.
+//
+//   bench-page [pairs per block] [blocks]     defaults: 400, 9
 //
 // Needs MES_TEST_DB_PORT, MES_TEST_DB_USER, MES_TEST_DB_PASSWORD and
 // MES_TEST_DB_NAME naming a database with db/schema.sql loaded (bench/run
-// prepares one). Google Benchmark flags are accepted and override the
-// defaults below.
+// prepares one).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <fmt/format.h>
@@ -46,6 +52,8 @@ constexpr int kSeededRows = 1000;
 constexpr size_t kPageSize = 10;
 constexpr const char* kTenant = "bench-page-tenant";
 constexpr double kTargetPercent = 5.0;
+// Enough repetitions of the pure-CPU steps for the clock to resolve them.
+constexpr int kCpuLoops = 2000;
 
 std::string env(const char* name) {
     const char* value = std::getenv(name);
@@ -173,68 +181,102 @@ Fixture prepare() {
     return f;
 }
 
-void registerBenchmarks(Fixture& f) {
-    benchmark::RegisterBenchmark("raw", [&f](benchmark::State& state) {
-        for (auto _ : state)
-            for (const auto& sql : f.statements) runRaw(f.raw.get(), sql);
-    });
-    benchmark::RegisterBenchmark("client", [&f](benchmark::State& state) {
-        for (auto _ : state) {
-            auto page = f.client->GetJdbcPage<model::Customer>(f.map);
-            if (!page || page->records.size() != kPageSize) std::abort();
-            benchmark::DoNotOptimize(page);
-        }
-    });
-    benchmark::RegisterBenchmark("bind", [&f](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(model::bindQueryMap(f.body));
-    });
-    benchmark::RegisterBenchmark("json", [&f](benchmark::State& state) {
-        for (auto _ : state) benchmark::DoNotOptimize(handlers::answerPage(f.page));
-    });
-}
-
-// Keeps the median of every benchmark's repetitions, in nanoseconds.
-class MedianCollector : public benchmark::ConsoleReporter {
-public:
-    MedianCollector() : ConsoleReporter(OO_Tabular) {}
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-    };
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const double toNanos = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                medians[run.run_name.function_name] = {run.GetAdjustedRealTime() * toNanos,
-                                                       run.GetAdjustedCPUTime() * toNanos};
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Wall and CPU time of this thread, in nanoseconds.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+    Cost& operator+=(const Cost& other) {
+        wall += other.wall;
+        cpu += other.cpu;
+        return *this;
     }
-    std::map<std::string, Times> medians;
+    Cost operator/(double n) const { return {wall / n, cpu / n}; }
 };
 
-void printFigure(const Fixture& f, const MedianCollector& collected) {
-    const auto& m = collected.medians;
-    for (const char* name : {"raw", "client", "bind", "json"})
-        if (!m.contains(name)) {
-            std::cerr << "no median for " << name << ": run with --benchmark_repetitions of at least 2\n";
-            std::exit(1);
-        }
-    const auto outside = [&](double MedianCollector::Times::*part) {
-        return (m.at("client").*part - m.at("raw").*part) + m.at("bind").*part + m.at("json").*part;
+double threadCpuNanos() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+template <class Fn>
+Cost timed(Fn&& fn) {
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = threadCpuNanos();
+    fn();
+    return {std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wall).count(),
+            threadCpuNanos() - cpu};
+}
+
+// Mean costs of one call of each step over one block.
+struct Block {
+    Cost raw, client, bind, json;
+    Cost outside() const {
+        return {client.wall - raw.wall + bind.wall + json.wall, client.cpu - raw.cpu + bind.cpu + json.cpu};
+    }
+};
+
+Block measureBlock(const Fixture& f, int pairs) {
+    const auto raw = [&] {
+        for (const auto& sql : f.statements) runRaw(f.raw.get(), sql);
     };
-    const double raw = m.at("raw").real;
-    const double wall = outside(&MedianCollector::Times::real);
-    const double cpu = outside(&MedianCollector::Times::cpu);
-    std::cout << "\nstatements:\n  " << f.statements[0] << "\n  " << f.statements[1] << "\n"
-              << fmt::format("raw {:.1f} us, client {:.1f} us, bind {:.2f} us, json {:.2f} us (medians, wall)\n",
-                             raw / 1e3, m.at("client").real / 1e3, m.at("bind").real / 1e3,
-                             m.at("json").real / 1e3)
-              << fmt::format("figure page: CPU outside MariaDB {:.1f} us vs MariaDB {:.1f} us = {:.2f}% "
-                             "(target < {:.0f}%: {}); by process CPU time {:.1f} us = {:.2f}%\n",
-                             wall / 1e3, raw / 1e3, 100 * wall / raw, kTargetPercent,
-                             100 * wall / raw < kTargetPercent ? "met" : "MISSED", cpu / 1e3, 100 * cpu / raw);
+    const auto client = [&] {
+        auto page = f.client->GetJdbcPage<model::Customer>(f.map);
+        if (!page || page->records.size() != kPageSize) std::abort();
+        benchmark::DoNotOptimize(page);
+    };
+    Block b;
+    for (int i = 0; i < pairs; ++i) {
+        if (i % 2 == 0) {
+            b.raw += timed(raw);
+            b.client += timed(client);
+        } else {
+            b.client += timed(client);
+            b.raw += timed(raw);
+        }
+    }
+    b.raw = b.raw / pairs;
+    b.client = b.client / pairs;
+    b.bind = timed([&] {
+                 for (int i = 0; i < kCpuLoops; ++i) benchmark::DoNotOptimize(model::bindQueryMap(f.body));
+             }) / kCpuLoops;
+    b.json = timed([&] {
+                 for (int i = 0; i < kCpuLoops; ++i) benchmark::DoNotOptimize(handlers::answerPage(f.page));
+             }) / kCpuLoops;
+    return b;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <class Pick>
+double medianOf(const std::vector<Block>& blocks, Pick pick) {
+    std::vector<double> values;
+    for (const auto& b : blocks) values.push_back(pick(b));
+    return median(values);
+}
+
+void printFigure(const Fixture& f, const std::vector<Block>& blocks) {
+    const auto us = [&](auto pick) { return medianOf(blocks, pick) / 1e3; };
+    const double raw = us([](const Block& b) { return b.raw.wall; });
+    const double wallShare = medianOf(blocks, [](const Block& b) { return 100 * b.outside().wall / b.raw.wall; });
+    const double cpuShare = medianOf(blocks, [](const Block& b) { return 100 * b.outside().cpu / b.raw.wall; });
+    std::cout << "statements:\n  " << f.statements[0] << "\n  " << f.statements[1] << "\n"
+              << fmt::format("medians of {} blocks, per call: raw {:.1f} us wall ({:.1f} us CPU), client {:.1f} us "
+                             "wall ({:.1f} us CPU), bind {:.2f} us, json {:.2f} us\n",
+                             blocks.size(), raw, us([](const Block& b) { return b.raw.cpu; }),
+                             us([](const Block& b) { return b.client.wall; }),
+                             us([](const Block& b) { return b.client.cpu; }),
+                             us([](const Block& b) { return b.bind.wall; }),
+                             us([](const Block& b) { return b.json.wall; }))
+              << fmt::format("figure page: CPU outside MariaDB {:.1f} us by wall time, {:.1f} us by CPU time, vs "
+                             "MariaDB {:.1f} us = {:.2f}% / {:.2f}% (target < {:.0f}%: {})\n",
+                             us([](const Block& b) { return b.outside().wall; }),
+                             us([](const Block& b) { return b.outside().cpu; }), raw, wallShare, cpuShare,
+                             kTargetPercent, std::max(wallShare, cpuShare) < kTargetPercent ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -242,21 +284,21 @@ void printFigure(const Fixture& f, const MedianCollector& collected) {
 
 int main(int argc, char** argv) {
     using namespace mes::bench;
-    // Defaults first, so that flags given on the command line win.
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.3"};
-    for (auto& flag : defaults) args.push_back(flag.data());
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-
+    const int pairs = argc > 1 ? std::atoi(argv[1]) : 400;
+    const int blocks = argc > 2 ? std::atoi(argv[2]) : 9;
+    if (pairs <= 0 || blocks <= 0) {
+        std::cerr << "usage: bench-page [pairs per block] [blocks]\n";
+        return 2;
+    }
     Fixture fixture = prepare();
-    registerBenchmarks(fixture);
-    MedianCollector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-    printFigure(fixture, collector);
-    benchmark::Shutdown();
+    measureBlock(fixture, pairs / 4 + 1);  // warm-up: caches, pool, buffer pool
+    std::vector<Block> measured;
+    for (int i = 0; i < blocks; ++i) {
+        const Block& b = measured.emplace_back(measureBlock(fixture, pairs));
+        std::cout << fmt::format("block {}: raw {:.1f} us, client {:.1f} us; outside {:.1f} us wall, {:.1f} us CPU\n",
+                                 i + 1, b.raw.wall / 1e3, b.client.wall / 1e3, b.outside().wall / 1e3,
+                                 b.outside().cpu / 1e3);
+    }
+    printFigure(fixture, measured);
     return 0;
 }

@@ -98,6 +98,16 @@ Transfer uploadDirect(const fs::path& file, int round, const fs::path& bodyFile)
     return t;
 }
 
+// A directory of its own, removed however the benchmark ends: held in a
+// static, it is also removed when giveUp calls std::exit.
+struct ScratchDir {
+    fs::path path;
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 long peakKiB(pid_t pid) {
     auto hwm = procStatusKiB(pid, "VmHWM");
     if (!hwm) giveUp("cannot read VmHWM of the server");
@@ -118,7 +128,8 @@ int main(int argc, char** argv) {
     const std::string cookie = mes::test::loginNewAdmin(*server, db).cookie;
     if (cookie.empty() || harnessFailed()) giveUp("logging in failed");
 
-    const fs::path dir = fs::temp_directory_path() / ("mes-bench-upload-" + std::to_string(getpid()));
+    static const ScratchDir scratch{fs::temp_directory_path() / ("mes-bench-upload-" + std::to_string(getpid()))};
+    const fs::path& dir = scratch.path;
     fs::create_directories(dir);
     const fs::path file = dir / "upload.bin", small = dir / "small.bin", bodyFile = dir / "answer.txt";
     writeFile(file, mebibytes);
@@ -138,7 +149,6 @@ int main(int argc, char** argv) {
         serverSeconds += through;
     }
     const long peakAfter = peakKiB(server->pid());
-    fs::remove_all(dir);
 
     const double sent = static_cast<double>(mebibytes) * rounds;
     const double serverRate = sent / serverSeconds, directRate = sent / directSeconds;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include <errmsg.h>
 #include <fmt/format.h>
@@ -52,15 +54,18 @@ bool endsWith(const std::string& s, std::string_view suffix) {
 struct Column {
     std::string name;
     enum_field_types type;
+    const model::Field* field;  // the record field the column fills, if any
 };
 
 // Called once per row with the row's values as text (nullptr for NULL).
 using RowVisitor = std::function<Status(const std::vector<Column>&, const char* const*, const unsigned long*)>;
 
-std::vector<Column> columnsOf(MYSQL_FIELD* fields, unsigned n) {
+// The result's columns, each matched once to the field of the record it fills.
+std::vector<Column> columnsOf(MYSQL_FIELD* fields, unsigned n, const model::Descriptor* d) {
     std::vector<Column> cols;
     cols.reserve(n);
-    for (unsigned i = 0; i < n; ++i) cols.push_back({fields[i].name, fields[i].type});
+    for (unsigned i = 0; i < n; ++i)
+        cols.push_back({fields[i].name, fields[i].type, d ? d->byColumn(fields[i].name) : nullptr});
     return cols;
 }
 
@@ -74,10 +79,9 @@ void normaliseTimes(const model::Field& f, const Column& col, std::string& text)
     if (endsWith(f.name, "Date") && text.size() > 10) text.resize(10);
 }
 
-Status mapRow(const model::Descriptor& d, void* rec, const std::vector<Column>& cols, const char* const* values,
-              const unsigned long* lengths) {
+Status mapRow(void* rec, const std::vector<Column>& cols, const char* const* values, const unsigned long* lengths) {
     for (size_t i = 0; i < cols.size(); ++i) {
-        const model::Field* f = d.byColumn(cols[i].name);
+        const model::Field* f = cols[i].field;
         if (!f || !f->setFromSql) continue;
         if (!values[i]) {
             f->clear(rec);
@@ -96,7 +100,8 @@ Status mapRow(const model::Descriptor& d, void* rec, const std::vector<Column>& 
 }
 
 // Runs a statement on the text protocol; rows, if any, go to the visitor.
-Status runText(MYSQL* conn, const std::string& sql, const RowVisitor& visit, my_ulonglong* affected = nullptr) {
+Status runText(MYSQL* conn, const std::string& sql, const RowVisitor& visit, const model::Descriptor* d = nullptr,
+               my_ulonglong* affected = nullptr) {
     if (mysql_real_query(conn, sql.data(), sql.size()) != 0) return mysqlError(conn);
     MYSQL_RES* res = mysql_store_result(conn);
     if (!res) {
@@ -106,7 +111,7 @@ Status runText(MYSQL* conn, const std::string& sql, const RowVisitor& visit, my_
     }
     std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> guard(res, mysql_free_result);
     if (!visit) return {};
-    auto cols = columnsOf(mysql_fetch_fields(res), mysql_num_fields(res));
+    auto cols = columnsOf(mysql_fetch_fields(res), mysql_num_fields(res), d);
     while (MYSQL_ROW row = mysql_fetch_row(res)) {
         if (Status st = visit(cols, row, mysql_fetch_lengths(res)); !st) return st;
     }
@@ -114,7 +119,8 @@ Status runText(MYSQL* conn, const std::string& sql, const RowVisitor& visit, my_
 }
 
 // Runs a statement with "?" marks bound to the given texts.
-Status runPrepared(MYSQL* conn, const std::string& sql, const std::vector<std::string>& params, const RowVisitor& visit) {
+Status runPrepared(MYSQL* conn, const std::string& sql, const std::vector<std::string>& params, const RowVisitor& visit,
+                   const model::Descriptor* d = nullptr) {
     std::unique_ptr<MYSQL_STMT, decltype(&mysql_stmt_close)> stmt(mysql_stmt_init(conn), mysql_stmt_close);
     if (!stmt) return mysqlError(conn);
     if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return stmtError(stmt.get());
@@ -137,7 +143,7 @@ Status runPrepared(MYSQL* conn, const std::string& sql, const std::vector<std::s
     if (mysql_stmt_store_result(stmt.get()) != 0) return stmtError(stmt.get());
     unsigned n = mysql_num_fields(meta.get());
     MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
-    auto cols = columnsOf(fields, n);
+    auto cols = columnsOf(fields, n, d);
     std::vector<MYSQL_BIND> out(n);
     std::vector<std::string> buffers(n);
     std::vector<double> doubles(n);
@@ -274,7 +280,7 @@ static Status onConnection(const std::shared_ptr<Pool>& pool, Transaction* tx, F
     return st;
 }
 
-static Result<std::string> selectPrefix(const model::Descriptor& d) {
+static Result<std::string> buildSelectPrefix(const model::Descriptor& d) {
     auto cols = getStructDBFields(d);
     if (!cols) return cols.error();
     if (cols->empty()) return Error("no db fields found in struct");
@@ -286,9 +292,23 @@ static Result<std::string> selectPrefix(const model::Descriptor& d) {
     return "SELECT " + list + " FROM " + d.table;
 }
 
-static RowVisitor intoRecords(const model::Descriptor& d, const DBClient::RowSink& sink) {
-    return [&d, &sink](const std::vector<Column>& cols, const char* const* values, const unsigned long* lengths) {
-        return mapRow(d, sink(), cols, values, lengths);
+// "SELECT <columns> FROM <table>", built once per record type.
+static Result<std::string> selectPrefix(const model::Descriptor& d) {
+    static std::shared_mutex mutex;
+    static std::unordered_map<const model::Descriptor*, std::string> built;
+    {
+        std::shared_lock lock(mutex);
+        if (auto it = built.find(&d); it != built.end()) return it->second;
+    }
+    auto prefix = buildSelectPrefix(d);
+    if (!prefix) return prefix.error();
+    std::unique_lock lock(mutex);
+    return built.emplace(&d, *prefix).first->second;
+}
+
+static RowVisitor intoRecords(const DBClient::RowSink& sink) {
+    return [&sink](const std::vector<Column>& cols, const char* const* values, const unsigned long* lengths) {
+        return mapRow(sink(), cols, values, lengths);
     };
 }
 
@@ -303,7 +323,7 @@ Status DBClient::selectList(const model::Descriptor& d, QueryMap map, const RowS
     }
     std::string sql = *prefix + *where;
     logStatement(logTag, sql);
-    Status st = onConnection(pool_, tx, [&](MYSQL* conn) { return runText(conn, sql, intoRecords(d, sink)); });
+    Status st = onConnection(pool_, tx, [&](MYSQL* conn) { return runText(conn, sql, intoRecords(sink), &d); });
     if (!st) complain(st.error());
     return st;
 }
@@ -339,12 +359,12 @@ Result<int64_t> DBClient::selectPage(const model::Descriptor& d, QueryMap& map, 
 
 // Fills rec from the first row the statement gives; tells whether there was one.
 template <class Run>
-Result<bool> DBClient::firstRowInto(const model::Descriptor& d, void* rec, Transaction* tx, Run&& run) const {
+Result<bool> DBClient::firstRowInto(void* rec, Transaction* tx, Run&& run) const {
     bool found = false;
     RowVisitor first = [&](const std::vector<Column>& cols, const char* const* v, const unsigned long* l) {
         if (found) return Status{};
         found = true;
-        return mapRow(d, rec, cols, v, l);
+        return mapRow(rec, cols, v, l);
     };
     Status st = onConnection(pool_, tx, [&](MYSQL* conn) { return run(conn, first); });
     if (!st) {
@@ -366,7 +386,7 @@ Result<bool> DBClient::selectFirstFound(const model::Descriptor& d, void* rec, T
     }
     std::string sql = *prefix + *where + (forUpdate ? " FOR UPDATE" : "");
     logStatement("queryMSQL", sql);
-    return firstRowInto(d, rec, tx, [&](MYSQL* conn, const RowVisitor& visit) { return runText(conn, sql, visit); });
+    return firstRowInto(rec, tx, [&](MYSQL* conn, const RowVisitor& visit) { return runText(conn, sql, visit, &d); });
 }
 
 Result<bool> DBClient::selectByIdFound(const model::Descriptor& d, void* rec, Transaction* tx) const {
@@ -377,8 +397,8 @@ Result<bool> DBClient::selectByIdFound(const model::Descriptor& d, void* rec, Tr
     std::string idText = toString(id->get(rec));
     std::string sql = *prefix + " WHERE " + d.primaryKeyColumn() + " = ?";
     if (log_) say(fmt::format("{} queryIDSQL======>{} {}\n", nowText(), sql, idText));
-    return firstRowInto(d, rec, tx,
-                        [&](MYSQL* conn, const RowVisitor& visit) { return runPrepared(conn, sql, {idText}, visit); });
+    return firstRowInto(rec, tx,
+                        [&](MYSQL* conn, const RowVisitor& visit) { return runPrepared(conn, sql, {idText}, visit, &d); });
 }
 
 Result<int64_t> DBClient::count(const model::Descriptor& d, const void* rec, Transaction* tx) const {
@@ -440,7 +460,7 @@ Status DBClient::insert(const model::Descriptor& d, void* rec, Transaction* tx) 
     my_ulonglong affected = 0;
     uint64_t autoId = 0;
     Status st = onConnection(pool_, tx, [&](MYSQL* conn) {
-        Status run = runText(conn, *sql, nullptr, &affected);
+        Status run = runText(conn, *sql, nullptr, nullptr, &affected);
         autoId = mysql_insert_id(conn);
         return run;
     });

@@ -150,7 +150,7 @@ private:
     Result<bool> selectFirstFound(const model::Descriptor& d, void* rec, Transaction* tx, bool forUpdate) const;
     Result<bool> selectByIdFound(const model::Descriptor& d, void* rec, Transaction* tx) const;
     template <class Run>
-    Result<bool> firstRowInto(const model::Descriptor& d, void* rec, Transaction* tx, Run&& run) const;
+    Result<bool> firstRowInto(void* rec, Transaction* tx, Run&& run) const;
     Result<int64_t> count(const model::Descriptor& d, const void* rec, Transaction* tx) const;
     Status insert(const model::Descriptor& d, void* rec, Transaction* tx) const;
     Status update(const model::Descriptor& d, const void* rec, QueryMap* conditions, Transaction* tx) const;

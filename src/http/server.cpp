@@ -184,6 +184,10 @@ private:
         streamed_->body_limit(shared_->options.maxUploadBytes + kMultipartOverhead);
         pipe_ = std::make_shared<BodyPipe>(kPipeBytes);
         req_->bodyStream = pipe_.get();
+        // Beast reads no more than the buffer's free capacity (at least 512
+        // bytes) per call; a chunk's worth keeps uploads from taking one
+        // system call per 512 bytes.
+        buffer_.reserve(kChunkBytes);
         continueIfExpected([self = shared_from_this()] {
             self->readChunk();
             self->runHandler();
