@@ -432,8 +432,8 @@ TEST(AdminConfig, ConfiguredFlowNumberPrefixesReplaceTheDefaults) {
     config.rawYaml = yaml + "flow_no_prefixes:\n  customer: \"CU\"\n";
     ServerProcess server(config);
     ASSERT_TRUE(server.ready()) << server.startError();
-    // The pool starts in the background; health answers before it is there.
-    ASSERT_TRUE(server.waitForOutput("mysql数据库连接池初始化成功"));
+    // The database client starts in the background; health answers before it is there.
+    ASSERT_TRUE(server.waitForOutput("数据库的客户端初始化成功"));
 
     HttpResponse saved = post(server, "/tenant/save", R"({"name":"Configured"})", sessionCookie(1));
     ASSERT_EQ(saved.status, 200) << saved.body;
