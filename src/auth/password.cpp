@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "util/base64.h"
+#include "util/log.h"
 
 namespace mes::auth {
 namespace {
@@ -144,8 +145,7 @@ bool CheckPassword(const std::optional<std::string>& storedHash, const std::stri
                    const std::string& keyBase64) {
     auto plain = DecryptByPrivateKey(keyBase64, cipherBase64);
     if (!plain) {
-        std::printf("解密失败: %s\n", plain.error().text.c_str());
-        std::fflush(stdout);
+        printLine("解密失败: " + plain.error().text + "\n");
         return false;
     }
     bool matches = storedHash && bcryptMatches(*plain, *storedHash);

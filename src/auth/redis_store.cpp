@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "util/time.h"
+#include "util/log.h"
 
 namespace mes::auth {
 namespace {
@@ -142,11 +143,7 @@ void InitMyRedis(const std::string& address, const std::string& password, int db
     auto client = std::make_shared<RedisClient>(address, password, db);
     redisClient().publish(client);
     Status probe = client->set("mes", "mes-redis", 10);
-    if (!probe)
-        std::printf("redis.err=====%s\n", probe.error().text.c_str());
-    else
-        std::printf("%s redis客户端启动成功\n", nowText().c_str());
-    std::fflush(stdout);
+    printLine(probe ? nowText() + " redis客户端启动成功\n" : "redis.err=====" + probe.error().text + "\n");
 }
 
 Published<RedisClient>& redisClient() {

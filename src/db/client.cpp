@@ -13,6 +13,7 @@
 #include "db/query_builder.h"
 #include "db/statements.h"
 #include "util/time.h"
+#include "util/log.h"
 #include "util/uuid.h"
 
 namespace mes::db {
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char* kNoPool = "数据库连接池未初始化";
 constexpr const char* kNoRows = "sql: no rows in result set";
-
-void say(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 void complain(const Error& e) { std::cerr << e.text << std::endl; }
 
@@ -207,21 +203,13 @@ Transaction::~Transaction() {
     if (open_ && lease_.get()) (void)rollback();
 }
 
-Status Transaction::commit() {
-    if (!open_) return Error("sql: transaction has already been committed or rolled back");
-    open_ = false;
-    if (mysql_commit(lease_.get()) != 0) {
-        Error e = mysqlError(lease_.get());
-        lease_.markBroken();
-        return e;
-    }
-    return {};
-}
+Status Transaction::commit() { return finish(mysql_commit); }
+Status Transaction::rollback() { return finish(mysql_rollback); }
 
-Status Transaction::rollback() {
+Status Transaction::finish(my_bool (*end)(MYSQL*)) {
     if (!open_) return Error("sql: transaction has already been committed or rolled back");
     open_ = false;
-    if (mysql_rollback(lease_.get()) != 0) {
+    if (end(lease_.get()) != 0) {
         Error e = mysqlError(lease_.get());
         lease_.markBroken();
         return e;
@@ -232,7 +220,7 @@ Status Transaction::rollback() {
 // ---- the client ----
 
 std::shared_ptr<DBClient> NewDBClient(std::shared_ptr<Pool> pool, bool log) {
-    say(fmt::format("{} 数据库的客户端初始化成功\n", nowText()));
+    printLine(fmt::format("{} 数据库的客户端初始化成功\n", nowText()));
     return std::make_shared<DBClient>(std::move(pool), log);
 }
 
@@ -248,20 +236,18 @@ std::shared_ptr<DBClient> JdbcClient() {
 }
 
 void PrintSqlErr(const Error& error, std::source_location where) {
-    say(fmt::format("{} SQL执行失败: {}:{}======> \33[31m{}\33[0m\n", nowText(), where.file_name(), where.line(),
+    printLine(fmt::format("{} SQL执行失败: {}:{}======> \33[31m{}\33[0m\n", nowText(), where.file_name(), where.line(),
                     error.text));
 }
 
 void PrintSearchFileErr(const Error& error, std::source_location where) {
-    say(fmt::format("{} 文件查询失败: {}:{}======> \33[31m{}\33[0m\n", nowText(), where.file_name(), where.line(),
+    printLine(fmt::format("{} 文件查询失败: {}:{}======> \33[31m{}\33[0m\n", nowText(), where.file_name(), where.line(),
                     error.text));
 }
 
 void DBClient::logStatement(const char* tag, const std::string& sql) const {
-    if (log_) say(fmt::format("{} {}======>{}\n", nowText(), tag, sql));
+    if (log_) printLine(fmt::format("{} {}======>{}\n", nowText(), tag, sql));
 }
-
-QueryMap DBClient::conditionsOf(const model::Descriptor& d, const void* rec) { return objectToColumnMap(d, rec); }
 
 // Runs fn(MYSQL*) on the transaction's connection, or on a pooled one held
 // for the call. A connection that lost the server is not reused.
@@ -314,35 +300,40 @@ static RowVisitor intoRecords(const DBClient::RowSink& sink) {
 
 Status DBClient::selectList(const model::Descriptor& d, QueryMap map, const RowSink& sink, const char* logTag,
                             Transaction* tx) const {
-    auto prefix = selectPrefix(d);
-    if (!prefix) return prefix.error();
     auto where = BuildWhereCondition(map);
     if (!where) {
         logStatement(logTag, "");
         return where.error();
     }
-    std::string sql = *prefix + *where;
+    return selectWhere(d, *where, sink, logTag, tx);
+}
+
+Status DBClient::selectWhere(const model::Descriptor& d, const std::string& where, const RowSink& sink,
+                             const char* logTag, Transaction* tx) const {
+    auto prefix = selectPrefix(d);
+    if (!prefix) return prefix.error();
+    std::string sql = *prefix + where;
     logStatement(logTag, sql);
     Status st = onConnection(pool_, tx, [&](MYSQL* conn) { return runText(conn, sql, intoRecords(sink), &d); });
     if (!st) complain(st.error());
     return st;
 }
 
+// The page's rows and, from the same conditions without grouping, ordering
+// and paging, the count of every matching row.
 Result<int64_t> DBClient::selectPage(const model::Descriptor& d, QueryMap& map, const RowSink& sink,
                                      Transaction* tx) const {
-    QueryMap countMap = map;
-    countMap.erase("current");
-    countMap.erase("size");
-    countMap.erase("orderBy");
-    countMap.erase("groupBy");
-    if (Status st = selectList(d, std::move(map), sink, "querySQL", tx); !st) return st.error();
-    auto where = BuildWhereCondition(countMap);
-    if (!where) {
+    auto builder = buildConditions(map);
+    if (!builder) {
         logStatement("querySQL", "");
-        return where.error();
+        return builder.error();
     }
-    std::string sql = "SELECT COUNT(1) FROM " + d.table + *where;
-    logStatement("querySQL", sql);
+    if (Status st = selectWhere(d, builder->buildSQL(), sink, "querySQL", tx); !st) return st.error();
+    return countRows("SELECT COUNT(1) FROM " + d.table + builder->conditionSQL(), "querySQL", tx);
+}
+
+Result<int64_t> DBClient::countRows(const std::string& sql, const char* logTag, Transaction* tx) const {
+    logStatement(logTag, sql);
     int64_t total = 0;
     Status st = onConnection(pool_, tx, [&](MYSQL* conn) {
         return runText(conn, sql, [&](const std::vector<Column>&, const char* const* v, const unsigned long*) {
@@ -378,7 +369,7 @@ Result<bool> DBClient::firstRowInto(void* rec, Transaction* tx, Run&& run) const
 Result<bool> DBClient::selectFirstFound(const model::Descriptor& d, void* rec, Transaction* tx, bool forUpdate) const {
     auto prefix = selectPrefix(d);
     if (!prefix) return prefix.error();
-    QueryMap conditions = conditionsOf(d, rec);
+    QueryMap conditions = objectToColumnMap(d, rec);
     auto where = BuildWhereCondition(conditions);
     if (!where) {
         logStatement("queryMSQL", "");
@@ -396,7 +387,7 @@ Result<bool> DBClient::selectByIdFound(const model::Descriptor& d, void* rec, Tr
     if (!prefix) return prefix.error();
     std::string idText = toString(id->get(rec));
     std::string sql = *prefix + " WHERE " + d.primaryKeyColumn() + " = ?";
-    if (log_) say(fmt::format("{} queryIDSQL======>{} {}\n", nowText(), sql, idText));
+    if (log_) printLine(fmt::format("{} queryIDSQL======>{} {}\n", nowText(), sql, idText));
     return firstRowInto(rec, tx,
                         [&](MYSQL* conn, const RowVisitor& visit) { return runPrepared(conn, sql, {idText}, visit, &d); });
 }
@@ -407,19 +398,7 @@ Result<int64_t> DBClient::count(const model::Descriptor& d, const void* rec, Tra
         logStatement("countSQL", "");
         return sql.error();
     }
-    logStatement("countSQL", *sql);
-    int64_t total = 0;
-    Status st = onConnection(pool_, tx, [&](MYSQL* conn) {
-        return runText(conn, *sql, [&](const std::vector<Column>&, const char* const* v, const unsigned long*) {
-            total = v[0] ? std::strtoll(v[0], nullptr, 10) : 0;
-            return Status{};
-        });
-    });
-    if (!st) {
-        complain(st.error());
-        return st.error();
-    }
-    return total;
+    return countRows(*sql, "countSQL", tx);
 }
 
 // The field an insert writes the new identifier back into: the first whose
@@ -468,7 +447,7 @@ Status DBClient::insert(const model::Descriptor& d, void* rec, Transaction* tx) 
     if (tx && affected == 0) return Error("操作未生效（受影响行数为0），请检查数据或约束。SQL: " + *sql);
     if (absentBefore)
         if (Status wb = writeBackId(d, rec, autoId, *uuid); !wb)
-            say(fmt::format("自增ID赋值失败（非自增表可忽略）: {}\n", wb.error().text));
+            printLine(fmt::format("自增ID赋值失败（非自增表可忽略）: {}\n", wb.error().text));
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/mapping.h"
 #include "db/pool.h"
 #include "model/descriptor.h"
 #include "model/value.h"
@@ -40,6 +41,7 @@ public:
 private:
     friend Result<Transaction> beginTransaction();
     explicit Transaction(Lease lease) : lease_(std::move(lease)) {}
+    Status finish(my_bool (*end)(MYSQL*));
     Lease lease_;
     bool open_ = true;
 };
@@ -71,7 +73,7 @@ public:
     template <model::Record R>
     Result<std::vector<R>> GetJdbcListByObject(const R& rec, Transaction* tx = nullptr) const {
         std::vector<R> list;
-        if (Status st = selectList(R::descriptor(), conditionsOf(R::descriptor(), &rec), rowSink(list), "querySQL", tx);
+        if (Status st = selectList(R::descriptor(), objectToColumnMap(R::descriptor(), &rec), rowSink(list), "querySQL", tx);
             !st)
             return st.error();
         return list;
@@ -142,7 +144,6 @@ private:
     static RowSink rowSink(std::vector<R>& list) {
         return [&list]() -> void* { return &list.emplace_back(); };
     }
-    static QueryMap conditionsOf(const model::Descriptor& d, const void* rec);
 
     Result<int64_t> selectPage(const model::Descriptor& d, QueryMap& map, const RowSink& sink, Transaction* tx) const;
     Status selectList(const model::Descriptor& d, QueryMap map, const RowSink& sink, const char* logTag,
@@ -151,6 +152,9 @@ private:
     Result<bool> selectByIdFound(const model::Descriptor& d, void* rec, Transaction* tx) const;
     template <class Run>
     Result<bool> firstRowInto(void* rec, Transaction* tx, Run&& run) const;
+    Status selectWhere(const model::Descriptor& d, const std::string& where, const RowSink& sink, const char* logTag,
+                       Transaction* tx) const;
+    Result<int64_t> countRows(const std::string& sql, const char* logTag, Transaction* tx) const;
     Result<int64_t> count(const model::Descriptor& d, const void* rec, Transaction* tx) const;
     Status insert(const model::Descriptor& d, void* rec, Transaction* tx) const;
     Status update(const model::Descriptor& d, const void* rec, QueryMap* conditions, Transaction* tx) const;

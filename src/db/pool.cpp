@@ -9,6 +9,7 @@
 
 #include "db/client.h"
 #include "util/time.h"
+#include "util/log.h"
 
 namespace mes::db {
 namespace {
@@ -26,11 +27,6 @@ void initLibraryOnce() {
 }
 
 std::string mysqlError(MYSQL* conn) { return fmt::format("Error {}: {}", mysql_errno(conn), mysql_error(conn)); }
-
-void say(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -171,10 +167,10 @@ Published<Pool>& MYSQL_DB() {
 std::shared_ptr<Pool> NewPool(const Config& config) {
     auto pool = std::make_shared<Pool>(config);
     if (Status st = pool->ping(); !st) {
-        say(fmt::format("{} ping db failed:======> {}\n", nowText(), st.error().text));
+        printLine(fmt::format("{} ping db failed:======> {}\n", nowText(), st.error().text));
         return pool;
     }
-    say(fmt::format("{} mysql数据库连接池初始化成功\n", nowText()));
+    printLine(fmt::format("{} mysql数据库连接池初始化成功\n", nowText()));
     (void)warmUpConnectionPoolConcurrently(*pool, 5);
     return pool;
 }
@@ -201,7 +197,7 @@ Status warmUpConnectionPoolConcurrently(Pool& pool, int count) {
     for (auto& t : tasks) t.join();
     for (auto& e : errors)
         if (e) return *e;
-    say(fmt::format("{} 并发预热 {} 个连接成功\n", nowText(), count));
+    printLine(fmt::format("{} 并发预热 {} 个连接成功\n", nowText(), count));
     return {};
 }
 

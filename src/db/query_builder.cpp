@@ -202,23 +202,31 @@ void SQLBuilder::addEqualCondition(const std::string& column, const Value& value
     conditions_.push_back(column + " = " + formatValue(value));
 }
 
-std::string SQLBuilder::buildSQL() const {
+std::string SQLBuilder::conditionSQL() const {
     std::string sql;
     if (!conditions_.empty()) {
         sql = " WHERE 1=1";
         for (const auto& condition : conditions_) sql += " AND " + condition;
     }
-    return sql + groupBy_ + orderBy_ + limit_;
+    return sql;
 }
 
-Result<std::string> BuildWhereCondition(QueryMap& map) {
+std::string SQLBuilder::buildSQL() const { return conditionSQL() + groupBy_ + orderBy_ + limit_; }
+
+Result<SQLBuilder> buildConditions(QueryMap& map) {
     SQLBuilder builder;
     builder.extractPageParams(map);
     for (const auto& [key, value] : map) {
         Status st = builder.processCondition(key, value);
         if (!st) return st.error();
     }
-    return builder.buildSQL();
+    return builder;
+}
+
+Result<std::string> BuildWhereCondition(QueryMap& map) {
+    auto builder = buildConditions(map);
+    if (!builder) return builder.error();
+    return builder->buildSQL();
 }
 
 bool containsSQLInjection(const Value& value) {

@@ -26,6 +26,8 @@ public:
     // " WHERE 1=1 AND ..." followed by the GROUP BY, ORDER BY and LIMIT
     // clauses; empty when there is nothing to add.
     std::string buildSQL() const;
+    // The WHERE part of buildSQL alone: what a page's count needs.
+    std::string conditionSQL() const;
 
 private:
     void addRangeCondition(const std::string& column, const Value& value, std::string_view op);
@@ -41,6 +43,8 @@ private:
     std::string limit_;
 };
 
+// The builder after consuming the map, for callers that need its parts.
+Result<SQLBuilder> buildConditions(QueryMap& map);
 // The condition text of a query map, empty or beginning with a blank. The
 // reserved members are removed from the caller's map: read them first.
 Result<std::string> BuildWhereCondition(QueryMap& map);

@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include "app/settings.h"
 #include "handlers/common.h"
 #include "handlers/handlers.h"
@@ -9,7 +7,6 @@
 namespace mes::handlers {
 namespace {
 
-constexpr const char* kBucket = "process";
 constexpr const char* kNoFile = "无法获取上传的文件，请检查字段名是否为'file'";
 
 Response uploadFailure(const std::string& cause) { return http::fail(500, "上传到MinIO失败: " + cause); }
@@ -44,12 +41,11 @@ Response fileUpload(Request& req) {
     if (!objectName) return uploadFailure(objectName.error().text);
     auto service = storage::minioClient().get();
     if (!service) return uploadFailure("对象存储服务不可用");
-    auto path = service->UploadFile(kBucket, form.content(), *objectName);
+    auto path = service->UploadFile(storage::kProcessBucket, form.content(), *objectName);
     if (path) return uploaded(*path);
     switch (form.contentFault()) {
         case http::ContentFault::broken: return http::fail(400, kNoFile);
-        case http::ContentFault::tooLarge:
-            return http::fail(413, fmt::format("上传文件过大，最大允许 {} 字节", limit));
+        case http::ContentFault::tooLarge: return http::uploadTooLarge(limit);
         case http::ContentFault::none: break;
     }
     return uploadFailure(path.error().text);

@@ -78,4 +78,8 @@ Response fail(unsigned status, const std::string& message, const std::string& er
 
 Response succeed(const std::string& message) { return jsonResponse(200, apiResponseJson(true, message)); }
 
+Response uploadTooLarge(uint64_t limitBytes) {
+    return fail(413, "上传文件过大，最大允许 " + std::to_string(limitBytes) + " 字节");
+}
+
 }  // namespace mes::http

@@ -56,5 +56,7 @@ std::string apiResponseJson(bool success, const std::string& message, const std:
                             const std::string& dataJson = "");
 Response fail(unsigned status, const std::string& message, const std::string& error = "");
 Response succeed(const std::string& message);
+// 413: an upload over the configured limit.
+Response uploadTooLarge(uint64_t limitBytes);
 
 }  // namespace mes::http

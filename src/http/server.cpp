@@ -61,7 +61,7 @@ Response dispatch(const Shared& shared, Request& req, const Match& match) {
                     uint64_t limit = shared.options.maxUploadBytes + kMultipartOverhead;
                     std::string length = req.header("Content-Length");
                     if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > limit)
-                        return fail(413, fmt::format("上传文件过大，最大允许 {} 字节", shared.options.maxUploadBytes));
+                        return uploadTooLarge(shared.options.maxUploadBytes);
                 }
                 return match.route->handler(req);
         }

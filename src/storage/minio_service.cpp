@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "util/time.h"
+#include "util/log.h"
 #include "util/uuid.h"
 
 namespace mes::storage {
@@ -50,8 +51,7 @@ std::shared_ptr<MinioService> NewMinioService(const std::string& endpoint, const
                                               const std::string& secretKey, bool useSsl) {
     Result<std::unique_ptr<S3Client>> client = S3Client::create({endpoint, accessKey, secretKey, useSsl});
     if (!client) {
-        fmt::print("failed to create MinIO client: {}\n", client.error().text);
-        std::fflush(stdout);
+        printLine("failed to create MinIO client: " + client.error().text + "\n");
         return nullptr;
     }
     return std::make_shared<MinioService>(std::move(*client), endpoint);
@@ -62,12 +62,7 @@ void InitMinioServie(const std::string& addr, const std::string& user, const std
     if (!service) return;
     minioClient().publish(service);
     Result<bool> exists = service->BucketExists(kProcessBucket);
-    if (!exists) {
-        fmt::print("minio客户端.err====={}\n", exists.error().text);
-    } else {
-        fmt::print("{} minio客户端初始化成功\n", nowText());
-    }
-    std::fflush(stdout);
+    printLine(exists ? nowText() + " minio客户端初始化成功\n" : "minio客户端.err=====" + exists.error().text + "\n");
 }
 
 Published<MinioService>& minioClient() {
