@@ -7,7 +7,6 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 

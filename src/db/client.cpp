@@ -1,6 +1,5 @@
 #include "db/client.h"
 
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <shared_mutex>

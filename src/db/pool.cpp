@@ -1,6 +1,5 @@
 #include "db/pool.h"
 
-#include <cstdio>
 #include <thread>
 #include <vector>
 
